@@ -105,6 +105,31 @@ TEST_F(KalvoRecordWithBroker, EndsSoonAfterSigtermWhileTheNameserverNeverAnswers
         << recorder.ErrorOutputWith("", std::chrono::milliseconds(0));
 }
 
+TEST_F(KalvoRecordWithBroker, TurnsABadCommandLineDownWithExitTwoNeverEchoingASecretOrAnEscape)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    ::unsetenv("KALVO_MQTT_PASSWORD");
+    for (const Case& c : {Case{{"--mqtt", "mqtt://kalvo:burner-secret@broker"}, "--mqtt-user"},
+             Case{{"--mqtt", "mqtt://broker", "--mqtt-user", "kalvo"}, "--mqtt-user needs a password"},
+             Case{{"--mqtt", "mqtt://broker", "--name", ""}, "--name wants a value"},
+             Case{{"--mqtt", ""}, "--mqtt wants a value"},
+             Case{{"--mqtt", "mqtt://broker "}, "spaces or control characters"},
+             Case{{"--mqtt", "mqtt://broker", "--name", "boiler\x1b[2J"}, "boiler\\x1b[2J"}}) {
+        std::vector<std::string> arguments{"--settings", Settings(), "--port", "COM" + std::to_string(Com), "--out",
+            folder_.file("out"), "--duration", "5s"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        UnitsimProcess recorder(KALVO_RECORD_PROGRAM, arguments, true);
+        EXPECT_EQ(recorder.WaitForExit(Patience), 2) << c.said;
+        const std::string output = recorder.ErrorOutput();
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("burner-secret"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    }
+}
+
 TEST_F(KalvoRecordWithBroker, StopsBeforeOpeningAnyFileWhenTheFirstLoginIsRefused)
 {
     MosquittoBroker broker({.passwords = true});
