@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
@@ -76,7 +77,60 @@ TEST_F(KalvoRecordWithBroker, PublishesOverTlsWithALoginAndLeavesItsLastWillWhen
     }));
 }
 
-TEST_F(KalvoRecordWithBroker, StopsWithTheBrokersReasonWhenTheLoginIsRefused)
+// kalvo-record in a network and mount namespace of its own where the only nameserver, on loopback,
+// takes every question and never answers: the socket is bound by the program itself and never read.
+constexpr const char* SilentNameserver = R"(ip link set lo up && mount --bind "$0" /etc/resolv.conf && exec python3 -c '
+import os, socket, sys
+silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+silent.bind(("127.0.0.1", 53))
+silent.set_inheritable(True)
+os.execv(sys.argv[1], sys.argv[1:])' "$@")";
+
+TEST_F(KalvoRecordWithBroker, EndsSoonAfterSigtermWhileTheNameserverNeverAnswers)
+{
+    StartUnit();
+    // The resolver would wait 5 x 30 s for the answer.
+    kalvo::test::WriteFileBytes(folder_.file("resolv.conf"), "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
+    UnitsimProcess recorder("/usr/bin/unshare",
+        {"--user", "--map-root-user", "--mount", "--net", "sh", "-c", SilentNameserver, folder_.file("resolv.conf"),
+            KALVO_RECORD_PROGRAM, "--settings", Settings(), "--port", "COM" + std::to_string(Com), "--out",
+            folder_.file("out"), "--mqtt", "mqtt://broker.kalvo.test", "--name", "boiler-7"},
+        true);
+    const std::string started = recorder.NextLine(Patience);
+    ASSERT_TRUE(started.starts_with("Recording COM"))
+        << started << recorder.ErrorOutputWith("", std::chrono::milliseconds(0));
+    recorder.Signal(SIGTERM);
+    // Far sooner than the lookup's end; a service manager waits a few seconds.
+    EXPECT_EQ(recorder.WaitForExit(std::chrono::seconds(10)), 0)
+        << recorder.ErrorOutputWith("", std::chrono::milliseconds(0));
+}
+
+TEST_F(KalvoRecordWithBroker, TurnsABadCommandLineDownWithExitTwoNeverEchoingASecretOrAnEscape)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    ::unsetenv("KALVO_MQTT_PASSWORD");
+    for (const Case& c : {Case{{"--mqtt", "mqtt://kalvo:burner-secret@broker"}, "--mqtt-user"},
+             Case{{"--mqtt", "mqtt://broker", "--mqtt-user", "kalvo"}, "--mqtt-user needs a password"},
+             Case{{"--mqtt", "mqtt://broker", "--name", ""}, "--name wants a value"},
+             Case{{"--mqtt", ""}, "--mqtt wants a value"},
+             Case{{"--mqtt", "mqtt://broker "}, "spaces or control characters"},
+             Case{{"--mqtt", "mqtt://broker", "--name", "boiler\x1b[2J"}, "boiler\\x1b[2J"}}) {
+        std::vector<std::string> arguments{"--settings", Settings(), "--port", "COM" + std::to_string(Com), "--out",
+            folder_.file("out"), "--duration", "5s"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        UnitsimProcess recorder(KALVO_RECORD_PROGRAM, arguments, true);
+        EXPECT_EQ(recorder.WaitForExit(Patience), 2) << c.said;
+        const std::string output = recorder.ErrorOutput();
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("burner-secret"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    }
+}
+
+TEST_F(KalvoRecordWithBroker, StopsBeforeOpeningAnyFileWhenTheFirstLoginIsRefused)
 {
     MosquittoBroker broker({.passwords = true});
     StartUnit();
@@ -84,11 +138,14 @@ TEST_F(KalvoRecordWithBroker, StopsWithTheBrokersReasonWhenTheLoginIsRefused)
     auto recorder = StartRecorder(broker, {"--mqtt-user", MosquittoBroker::User});
     ::unsetenv("KALVO_MQTT_PASSWORD");
     EXPECT_EQ(recorder->WaitForExit(Patience), 1);
-    EXPECT_NE(recorder->ErrorOutput().find("kalvo-record: MQTT broker " + broker.Url() +
-                                           " refused the login of user \"kalvo\": Connection Refused: not authorised. "
-                                           "Recording stopped.\n"),
-              std::string::npos)
-        << recorder->ErrorOutput();
+    const std::string output = recorder->ErrorOutput();
+    EXPECT_EQ(output,
+        "kalvo-record: MQTT broker " + broker.Url()
+            + " refused the login of user \"kalvo\": Not authorized. "
+              "Recording stopped.\n");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.file("out"), error))
+        ADD_FAILURE() << "a file was opened: " << entry.path();
 }
 
 }  // namespace
